@@ -1,0 +1,177 @@
+// The status line over the picture, on virtual time: what it says in each
+// state of playback, its countdown, and that it never names an address.
+#include "SupervisorTestFixture.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+
+namespace rure::test {
+namespace {
+
+using Kind = PlaybackEngineEvent::Kind;
+
+class PlaybackStatusLine : public SupervisorTest {
+protected:
+    void launchPlaying(const QList<Camera>& cameras) {
+        start(cameras);
+        ASSERT_TRUE(supervisor->hasEngine());
+        playFrames(20, 30);
+    }
+    void playFrames(int count, double rate) {
+        for (int frame = 0; frame < count; ++frame) {
+            advanceSettling(Seconds(1.0 / rate));
+            supervisor->recordRenderedFrame(supervisor->playerGeneration());
+        }
+    }
+    QString shown() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
+    // The texts shown from now on, sampled every `step` for `total`.
+    QStringList watch(Seconds total, Seconds step = Seconds(0.25)) {
+        QStringList seen;
+        for (Seconds done{0}; done < total; done += step) {
+            advanceSettling(step);
+            seen << shown();
+        }
+        return seen;
+    }
+};
+
+TEST_F(PlaybackStatusLine, saysConnectingUntilTheFirstPictureAndNothingWhileLive) {
+    start(threeCameras());
+    EXPECT_EQ(shown(), QStringLiteral("Connecting…"));
+    watch(Seconds(2));
+    EXPECT_EQ(shown(), QStringLiteral("Connecting…"));
+    // The first picture takes the line away at once, without waiting for a tick.
+    supervisor->recordRenderedFrame(supervisor->playerGeneration());
+    EXPECT_EQ(shown(), QString());
+    playFrames(60, 30);
+    EXPECT_EQ(shown(), QString());
+    EXPECT_EQ(supervisor->statusText(), QString());
+}
+
+TEST_F(PlaybackStatusLine, anOldPictureSaysSinceWhenThenCountsDownToEachAttempt) {
+    launchPlaying(threeCameras());
+    // The last frame came at 14:03:00 plus the time played (20 frames at 30 a second).
+    const QString since = QStringLiteral("No new picture since 14:03:00");
+    // Under a second late is still live; two seconds late is old.
+    watch(Seconds(1.5));
+    EXPECT_EQ(shown(), QString());
+    watch(Seconds(0.75));
+    EXPECT_EQ(shown(), since);
+    // At the three-second silence limit the reconnection is planned.
+    const qsizetype mark = statusTexts.size();
+    watch(Seconds(1.5));
+    ASSERT_GT(statusTexts.size(), mark);
+    EXPECT_EQ(statusTexts.at(mark), since + QStringLiteral("\nReconnecting in 1 s (attempt 1)"))
+        << statusTexts.mid(mark).join(QLatin1Char('|')).toStdString();
+
+    // The camera stays silent: attempts on the back-off schedule, each counted
+    // down in whole seconds, and the time of the last picture stays.
+    watch(Seconds(40));
+    QStringList countdowns;
+    for (const QString& text : statusTexts.mid(mark)) {
+        EXPECT_TRUE(text.startsWith(since)) << text.toStdString();
+        countdowns << text.section(QLatin1Char('\n'), -1);
+    }
+    // The fourth attempt waits 4 to 4.35 seconds: counted down from 5 (or 4)
+    // to 1 second, then made.
+    const qsizetype fourth = countdowns.indexOf(
+        QRegularExpression(QStringLiteral("^Reconnecting in [45] s \\(attempt 4\\)$")));
+    ASSERT_GE(fourth, 0) << countdowns.join(QLatin1Char('|')).toStdString();
+    const int from = countdowns.at(fourth).section(QLatin1Char(' '), 2, 2).toInt();
+    for (int left = from; left >= 1; --left) {
+        EXPECT_EQ(countdowns.value(fourth + from - left),
+                  QStringLiteral("Reconnecting in %1 s (attempt 4)").arg(left));
+    }
+    EXPECT_EQ(countdowns.value(fourth + from), QStringLiteral("Reconnecting… (attempt 4)"));
+    EXPECT_FALSE(countdowns.join(QLatin1Char('|')).contains(QStringLiteral(" in 0 s")));
+
+    // A picture again: the line goes with it.
+    supervisor->recordRenderedFrame(supervisor->playerGeneration());
+    EXPECT_EQ(shown(), QString());
+}
+
+TEST_F(PlaybackStatusLine, namesWhyTheCameraCannotBePlayedInTheUsersWords) {
+    // A camera whose host turns connections away: the preflight fails.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString secret = QStringLiteral("rtsp://admin:hunter2@127.0.0.1:%1/stream").arg(port);
+    start({{QStringLiteral("Porch"), secret}});
+    advanceSettling(Seconds(0.5));
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("The camera cannot be reached.\n")))
+        << shown().toStdString();
+
+    // What the engine says outranks the preflight: each problem in its words,
+    // through the end of the stream that follows and its reconnection.
+    const std::vector<std::pair<CameraProblem, QString>> problems{
+        {CameraProblem::credentialsRefused,
+         QStringLiteral("The camera did not accept the user name or password.")},
+        {CameraProblem::addressNotServed,
+         QStringLiteral("The camera has no stream at this address.")},
+        {CameraProblem::connectionRefused, QStringLiteral("The camera refused the connection.")},
+        {CameraProblem::noAnswer, QStringLiteral("The camera does not answer.")}};
+    for (const auto& [problem, words] : problems) {
+        SCOPED_TRACE(words.toStdString());
+        for (int step = 0; step < 400 && !supervisor->hasEngine(); ++step) {
+            advanceSettling(Seconds(0.25));
+        }
+        ASSERT_TRUE(supervisor->hasEngine());
+        ASSERT_TRUE(engine().deliver(PlaybackEngineEvent::problemOfCamera(problem)));
+        ASSERT_TRUE(engine().deliver(PlaybackEngineEvent::endFile(EndFileReason::error, -13)));
+        advanceSettling(Seconds(0.25));
+        EXPECT_TRUE(shown().startsWith(words + QStringLiteral("\nReconnecting")))
+            << shown().toStdString();
+    }
+    // A picture clears the problem: a later stall says nothing of it.
+    supervisor->recordRenderedFrame(supervisor->playerGeneration());
+    EXPECT_EQ(shown(), QString());
+
+    // No text ever named the address, the user or the password.
+    for (const QString& text : statusTexts) {
+        EXPECT_FALSE(
+            text.contains(QStringLiteral("rtsp")) || text.contains(QStringLiteral("admin")) ||
+            text.contains(QStringLiteral("hunter2")) ||
+            text.contains(QStringLiteral("127.0.0.1")) || text.contains(QString::number(port)))
+            << text.toStdString();
+    }
+}
+
+TEST_F(PlaybackStatusLine, aNetworkThatIsDownIsSaidAndSleepSaysNothing) {
+    launchPlaying(threeCameras());
+    supervisor->handleNetworkPath({false, false, false, false});
+    advanceSettling(Seconds(0.25));
+    EXPECT_EQ(shown(), QStringLiteral("No new picture since 14:03:00\nNo network connection"));
+    supervisor->handleNetworkPath({true, true, false, false});
+    advanceSettling(Seconds(0.25));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Reconnecting"))) << shown().toStdString();
+    supervisor->recordRenderedFrame(supervisor->playerGeneration());
+    EXPECT_EQ(shown(), QString());
+
+    supervisor->systemWillSleep();
+    watch(Seconds(30));
+    EXPECT_EQ(shown(), QString());
+    // Another camera chosen: its own first picture is awaited, not the old one's.
+    supervisor->systemDidWake();
+    selection.select(1);
+    supervisor->playNewSelection();
+    settle();
+    advanceSettling(Seconds(0.25));
+    EXPECT_EQ(shown(), QStringLiteral("Connecting…"));
+}
+
+TEST(PlaybackStatusText, aPictureFromAnEarlierDayCarriesItsDate) {
+    const SteadyTime now{std::chrono::hours(1000)};
+    PlaybackStatus status;
+    status.activity = PlaybackActivity::playing;
+    status.staleAfterSeconds = 2;
+    status.lastPictureAt = now - std::chrono::hours(20);
+    const QDateTime wallNow{QDate(2026, 12, 9), QTime(9, 30, 0)};
+    EXPECT_EQ(playbackStatusText(status, now, wallNow),
+              QStringLiteral("No new picture since 2026-12-08 13:30:00"));
+    status.lastPictureAt = now - std::chrono::milliseconds(1999);
+    EXPECT_EQ(playbackStatusText(status, now, wallNow), QString());
+}
+
+} // namespace
+} // namespace rure::test
