@@ -66,6 +66,51 @@ TEST(CommandLine, answersHelpAndVersionLeavesQtItsOptionsAndRefusesTheRest) {
     EXPECT_TRUE(help.contains("Environment:\n  SAMPLE_LEVEL=debug  say more\n"));
 }
 
+TEST(CommandLine, takesOneCameraAddressOfItsSchemesAndNeverRepeatsAnAddressInAnError) {
+    ProgramDescription viewer = sample;
+    viewer.uses = QStringLiteral("  sample rtsp://ADDRESS  show that camera");
+    viewer.addressSchemes = {QStringLiteral("rtsp"), QStringLiteral("rtsps")};
+    const QString secret = QStringLiteral("rtsp://admin:s3cret@127.0.0.1:8554/live");
+    const struct {
+        QStringList arguments;
+        bool run;
+        const char* address; // what the program is to open
+        const char* errorLine;
+    } cases[] = {
+        {{secret}, true, "rtsp://admin:s3cret@127.0.0.1:8554/live", ""},
+        {{"-platform", "xcb", "RTSPS://cam.local/a b"}, true, "RTSPS://cam.local/a b", ""},
+        // The viewer's editor judges the address itself.
+        {{"rtsp:nonsense"}, true, "rtsp:nonsense", ""},
+        {{secret, "rtsp://other:s3cret@cam/"},
+         false,
+         "",
+         "sample: only one address at a time (see sample --help)\n"},
+        {{"http://admin:s3cret@cam/"},
+         false,
+         "",
+         "sample: unexpected address (only rtsp:// and rtsps:// addresses) (see sample --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLineAnswer answer = readCommandLine(c.arguments, viewer);
+        EXPECT_EQ(answer.run, c.run);
+        EXPECT_EQ(answer.address, QString::fromUtf8(c.address));
+        EXPECT_EQ(answer.standardError, QByteArray(c.errorLine));
+        EXPECT_FALSE(answer.standardError.contains("s3cret"));
+    }
+    // A program without schemes takes no address, and says so without it.
+    const CommandLineAnswer refused = readCommandLine({secret}, sample);
+    EXPECT_FALSE(refused.run);
+    EXPECT_EQ(refused.exitStatus, commandLineUsageStatus);
+    EXPECT_EQ(refused.standardError,
+              QByteArray("sample: unexpected address (see sample --help)\n"));
+
+    const QByteArray help = readCommandLine({QStringLiteral("-h")}, viewer).standardOutput;
+    EXPECT_TRUE(help.startsWith("Usage: sample [OPTION]... [rtsp://ADDRESS]\nDoes one thing.\n\n"
+                                "Uses:\n  sample rtsp://ADDRESS  show that camera\n\nOptions:\n"))
+        << help.data();
+}
+
 struct ProgramRun {
     int status = -1;
     QByteArray output;
@@ -103,6 +148,16 @@ TEST(CommandLine, bothProgramsAnswerWithoutADisplay) {
         {binaryDirectory() + QStringLiteral("/src/installer/app/rizezad-aduz"), "rizezad-aduz",
          "Rizezad Aduz"},
     };
+    // The viewer's help lists its uses: links, snapshots and starting at login.
+    const ProgramRun viewerHelp =
+        runWithoutDisplay(programs[0].program, {QStringLiteral("--help")});
+    for (const char* use :
+         {"Usage: rure [OPTION]... [rtsp://ADDRESS]\n", "\nUses:\n", "  rure rtsp://ADDRESS ",
+          "rtsps://", "  Ctrl+S ", "snapshot", "Start at Login"}) {
+        EXPECT_TRUE(viewerHelp.output.contains(use)) << use << " missing from:\n"
+                                                     << viewerHelp.output.data();
+    }
+
     for (const auto& p : programs) {
         SCOPED_TRACE(p.executable);
         for (const char* help : {"--help", "-h"}) {

@@ -336,6 +336,20 @@ TEST(LaunchRequestLines, readBackAsWrittenAndRefuseAnythingElse) {
     }
     EXPECT_FALSE(parseLaunchRequestLine(QByteArray(maximumLaunchLineBytes, 'a')).ok());
 
+    // "open" carries an address, spaces and all, and nothing of it comes back in a refusal.
+    const LaunchRequest open{LaunchRequest::Kind::openAddress,
+                             QStringLiteral("rtsp://user:s3cret word@127.0.0.1:8554/cam")};
+    EXPECT_EQ(launchRequestLine(open),
+              QByteArray("open rtsp://user:s3cret word@127.0.0.1:8554/cam\n"));
+    const Result<LaunchRequest> opened = parseLaunchRequestLine(launchRequestLine(open).chopped(1));
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened.value(), open);
+    for (const char* refused : {"open", "open ", "open rtsp://user:s3cret@host/\x01"}) {
+        const Result<LaunchRequest> parsed = parseLaunchRequestLine(refused);
+        ASSERT_FALSE(parsed.ok()) << refused;
+        EXPECT_FALSE(parsed.error().description.contains(QStringLiteral("s3cret")));
+    }
+
     EXPECT_TRUE(parseLaunchReplyLine(launchAcceptedLine().chopped(1)).ok());
     const Result<void> refused =
         parseLaunchReplyLine(launchRefusedLine(QStringLiteral("unknown\nrequest")).chopped(1));
