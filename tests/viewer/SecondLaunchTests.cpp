@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRect>
 #include <QRgb>
@@ -372,6 +374,81 @@ TEST(SecondLaunch, aSocketLeftByACrashedViewerDoesNotStopTheNextOne) {
     ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
     ASSERT_TRUE(next->waitForFinished(15000));
     EXPECT_EQ(next->exitCode(), 0);
+}
+
+// The command line as every user of the machine reads it, without its trailing zeros.
+QByteArray commandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray line = file.readAll();
+    while (line.endsWith('\0')) {
+        line.chop(1);
+    }
+    return line;
+}
+
+TEST(SecondLaunch, anAddressGivenOnTheCommandLineIsGoneFromTheProcessList) {
+    const QString address = QStringLiteral("rtsp://admin:s3cret@127.0.0.1:9/stream");
+    const QStringList arguments{address, QStringLiteral("-platform"), QStringLiteral("xcb")};
+    const QByteArray expected = QFile::encodeName(binaryDirectory() + QStringLiteral("/src/rure")) +
+                                QByteArray("\0-platform\0xcb", 14);
+    const struct {
+        const char* what;
+        bool viewerRuns;
+    } cases[] = {
+        {"the first viewer, for its whole life", false},
+        {"a launch that hands the address to the running viewer", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ViewerHome home(QStringLiteral("rtsp://127.0.0.1:9/porch"));
+        // The running viewer, played by the test: it holds its answer until the
+        // launch's command line has been read.
+        QLocalServer running;
+        if (c.viewerRuns) {
+            ASSERT_TRUE(QDir().mkpath(home.runtime() + QStringLiteral("/rure")));
+            ASSERT_TRUE(running.listen(home.socket()));
+        }
+        std::unique_ptr<QProcess> launch = home.start(arguments);
+        QByteArray log;
+        QByteArray handedOver;
+        QLocalSocket* peer = nullptr;
+        if (c.viewerRuns) {
+            ASSERT_TRUE(running.waitForNewConnection(30000));
+            peer = running.nextPendingConnection();
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    peer->waitForReadyRead(50);
+                    return peer->canReadLine();
+                },
+                30000));
+            handedOver = peer->readLine();
+        } else {
+            // It goes on to use the address: the camera editor gets it.
+            ASSERT_TRUE(waitForLine(*launch, log,
+                                    QStringLiteral("A link names an address that is not in the "
+                                                   "camera list")))
+                << log.toStdString();
+        }
+
+        const QByteArray commandLine = commandLineOf(launch->processId());
+        EXPECT_EQ(commandLine, expected) << QString::fromUtf8(commandLine).toStdString();
+        EXPECT_FALSE(commandLine.contains("s3cret"));
+
+        if (c.viewerRuns) {
+            EXPECT_EQ(handedOver, QByteArray("open ") + address.toUtf8() + '\n');
+            peer->write("ok\n");
+            peer->waitForBytesWritten(5000);
+            ASSERT_TRUE(launch->waitForFinished(30000));
+            EXPECT_EQ(launch->exitCode(), 0) << launch->readAllStandardError().toStdString();
+        } else {
+            ::kill(static_cast<pid_t>(launch->processId()), SIGTERM);
+            ASSERT_TRUE(launch->waitForFinished(15000));
+            EXPECT_EQ(launch->exitCode(), 0);
+        }
+    }
 }
 
 } // namespace
