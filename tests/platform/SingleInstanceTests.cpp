@@ -42,11 +42,12 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 }
 
 // A later launch: claims on another thread while this one keeps serving.
-Result<Role> claimAsLaterLaunch(const QString& path, SingleInstance::Limits limits = {}) {
+Result<Role> claimAsLaterLaunch(const QString& path, SingleInstance::Limits limits = {},
+                                const LaunchRequest& request = {}) {
     std::optional<Result<Role>> outcome;
-    QThread* launch = QThread::create([&outcome, &path, limits] {
+    QThread* launch = QThread::create([&outcome, &path, limits, &request] {
         SingleInstance later(path, limits);
-        outcome = later.claim(LaunchRequest{});
+        outcome = later.claim(request);
     });
     launch->start();
     pumpUntil([launch] { return launch->isFinished(); }, 60000);
@@ -256,28 +257,124 @@ TEST_F(SingleInstanceTest, peersThatSayNothingOrNonsenseAreDroppedAndTheViewerGo
     EXPECT_TRUE(first.isListening());
 }
 
-TEST_F(SingleInstanceTest, peersBeyondTheLimitAreDroppedAtOnce) {
-    SingleInstance::Limits limits;
-    limits.peerTimeout = std::chrono::minutes(5);
-    limits.maximumPeers = 3;
-    SingleInstance first(path, limits);
+// Connections to the viewer's socket, opened by another part of the same user's
+// session and held, each after sending `bytes`.
+class HeldConnections {
+public:
+    ~HeldConnections() {
+        for (const int descriptor : descriptors_) {
+            ::close(descriptor);
+        }
+    }
+
+    // Blocks until all are connected: call it off the thread that serves them.
+    void open(const QString& path, int count, const QByteArray& bytes) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        for (int i = 0; i < count; ++i) {
+            const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::write(descriptor, bytes.constData(), bytes.size()) != bytes.size()) {
+                ::close(descriptor);
+                continue;
+            }
+            descriptors_.push_back(descriptor);
+        }
+    }
+
+    int connected() const { return static_cast<int>(descriptors_.size()); }
+
+    // How many the viewer still holds open.
+    int stillOpen() const {
+        int open = 0;
+        for (const int descriptor : descriptors_) {
+            char byte = 0;
+            if (::recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN) {
+                ++open;
+            }
+        }
+        return open;
+    }
+
+private:
+    std::vector<int> descriptors_;
+};
+
+TEST_F(SingleInstanceTest, aLaterLaunchIsServedWhileConnectionsThatSayNothingAreHeld) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } floods[] = {
+        {"silent connections", QByteArray()},
+        {"connections with half a line", QByteArray("activ")},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.what);
+        SingleInstance::Limits limits;
+        // Held for the whole test unless something makes room.
+        limits.peerTimeout = std::chrono::minutes(5);
+        SingleInstance first(path, limits);
+        int requests = 0;
+        first.requestReceived = [&requests](const LaunchRequest&) { ++requests; };
+        ASSERT_TRUE(first.claim(LaunchRequest{}).ok());
+
+        HeldConnections held;
+        QThread* holder = QThread::create([&] { held.open(path, 200, flood.bytes); });
+        holder->start();
+        ASSERT_TRUE(pumpUntil([holder] { return holder->isFinished(); }, 60000));
+        holder->wait();
+        delete holder;
+        ASSERT_EQ(held.connected(), 200);
+
+        const Result<Role> later = claimAsLaterLaunch(path);
+        ASSERT_TRUE(later.ok()) << later.error().description.toStdString();
+        EXPECT_EQ(later.value(), Role::handedOver);
+        EXPECT_EQ(requests, 1);
+        // And the viewer holds no more of them than it serves at once.
+        EXPECT_LE(held.stillOpen(), limits.maximumPeers);
+        EXPECT_TRUE(first.isListening());
+    }
+}
+
+TEST_F(SingleInstanceTest, anAddressWithAControlCharacterIsRefusedWholeAndNothingIsOpened) {
+    SingleInstance first(path);
+    QList<LaunchRequest> requests;
+    first.requestReceived = [&requests](const LaunchRequest& request) { requests << request; };
     ASSERT_TRUE(first.claim(LaunchRequest{}).ok());
-    std::vector<std::unique_ptr<QLocalSocket>> peers;
-    for (int i = 0; i < limits.maximumPeers + 1; ++i) {
-        peers.push_back(std::make_unique<QLocalSocket>());
-        peers.back()->connectToServer(path);
-        ASSERT_TRUE(peers.back()->waitForConnected(5000));
-        // Accepted one after another.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString camera = QStringLiteral("rtsp://viewer:s3cret@127.0.0.1:8554/camera");
+    const struct {
+        const char* what;
+        QString address;
+    } addresses[] = {
+        {"a line feed", camera + QStringLiteral("\nrtsp://127.0.0.1:8554/camera2")},
+        {"a carriage return and a line feed", camera + QStringLiteral("\r\n")},
+        {"a tab", QStringLiteral("rtsp://viewer:s3cret@127.0.0.1\t:8554/camera")},
+        {"an escape sequence", camera + QStringLiteral("\x1b[2J")},
+        {"a delete", camera + QChar(0x7f)},
+    };
+    for (const auto& c : addresses) {
+        SCOPED_TRACE(c.what);
+        const LaunchRequest request{LaunchRequest::Kind::openAddress, c.address};
+        // A later launch sends nothing and ends with the reason.
+        const Result<Role> later = claimAsLaterLaunch(path, {}, request);
+        ASSERT_TRUE(failedWith(later, Failure::unfitRequest));
+        EXPECT_TRUE(later.error().description.contains(QStringLiteral("control characters")))
+            << later.error().description.toStdString();
+        EXPECT_FALSE(later.error().description.contains(QStringLiteral("s3cret")));
+        // So does a first launch, which does not become the running copy.
+        QTemporaryDir elsewhere;
+        SingleInstance alone(elsewhere.path() + QStringLiteral("/viewer.socket"));
+        EXPECT_TRUE(failedWith(alone.claim(request), Failure::unfitRequest));
+        EXPECT_FALSE(alone.isListening());
+        // A sender that writes the address as it is gets a refusal.
+        const QByteArray answer = answerTo(path, "open " + c.address.toUtf8() + '\n');
+        EXPECT_TRUE(answer.startsWith("error ")) << answer.toStdString();
+        EXPECT_FALSE(answer.contains("s3cret"));
     }
-    EXPECT_TRUE(
-        pumpUntil([&peers] { return peers.back()->state() == QLocalSocket::UnconnectedState; }));
-    for (int i = 0; i < limits.maximumPeers; ++i) {
-        EXPECT_EQ(peers[i]->state(), QLocalSocket::ConnectedState) << i;
-    }
-    // Once one of them has gone, there is room again.
-    peers.front()->abort();
-    EXPECT_TRUE(pumpUntil([&] { return answerTo(path, "activate\n") == "ok\n"; }));
+    EXPECT_EQ(requests, QList<LaunchRequest>());
+    EXPECT_TRUE(first.isListening());
 }
 
 TEST_F(SingleInstanceTest, aPeerOfAnotherUserIsNotHeard) {
@@ -327,7 +424,7 @@ TEST_F(SingleInstanceTest, aPeerOfAnotherUserIsNotHeard) {
 }
 
 TEST(LaunchRequestLines, readBackAsWrittenAndRefuseAnythingElse) {
-    EXPECT_EQ(launchRequestLine(LaunchRequest{}), QByteArray("activate\n"));
+    EXPECT_EQ(launchRequestLine(LaunchRequest{}).value(), QByteArray("activate\n"));
     const Result<LaunchRequest> activate = parseLaunchRequestLine("activate");
     ASSERT_TRUE(activate.ok());
     EXPECT_EQ(activate.value(), LaunchRequest{});
@@ -339,9 +436,10 @@ TEST(LaunchRequestLines, readBackAsWrittenAndRefuseAnythingElse) {
     // "open" carries an address, spaces and all, and nothing of it comes back in a refusal.
     const LaunchRequest open{LaunchRequest::Kind::openAddress,
                              QStringLiteral("rtsp://user:s3cret word@127.0.0.1:8554/cam")};
-    EXPECT_EQ(launchRequestLine(open),
+    EXPECT_EQ(launchRequestLine(open).value(),
               QByteArray("open rtsp://user:s3cret word@127.0.0.1:8554/cam\n"));
-    const Result<LaunchRequest> opened = parseLaunchRequestLine(launchRequestLine(open).chopped(1));
+    const Result<LaunchRequest> opened =
+        parseLaunchRequestLine(launchRequestLine(open).value().chopped(1));
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.value(), open);
     for (const char* refused : {"open", "open ", "open rtsp://user:s3cret@host/\x01"}) {

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRect>
 #include <QRgb>
@@ -80,6 +82,19 @@ public:
             }
         }
         return found;
+    }
+
+    // How many top-level windows of process `pid` are on the screen.
+    int viewableWindowsOf(qint64 pid) {
+        int count = 0;
+        for (const Window window : topLevelWindows()) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, window, &attributes) &&
+                attributes.map_state == IsViewable && ownerOf(window) == pid) {
+                ++count;
+            }
+        }
+        return count;
     }
 
     QRect frameOf(Window window) {
@@ -372,6 +387,142 @@ TEST(SecondLaunch, aSocketLeftByACrashedViewerDoesNotStopTheNextOne) {
     ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
     ASSERT_TRUE(next->waitForFinished(15000));
     EXPECT_EQ(next->exitCode(), 0);
+}
+
+// The command line as every user of the machine reads it, without its trailing zeros.
+QByteArray commandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray line = file.readAll();
+    while (line.endsWith('\0')) {
+        line.chop(1);
+    }
+    return line;
+}
+
+TEST(SecondLaunch, anAddressGivenOnTheCommandLineIsGoneFromTheProcessList) {
+    const QString address = QStringLiteral("rtsp://admin:s3cret@127.0.0.1:9/stream");
+    const QStringList arguments{address, QStringLiteral("-platform"), QStringLiteral("xcb")};
+    const QByteArray expected = QFile::encodeName(binaryDirectory() + QStringLiteral("/src/rure")) +
+                                QByteArray("\0-platform\0xcb", 14);
+    const struct {
+        const char* what;
+        bool viewerRuns;
+    } cases[] = {
+        {"the first viewer, for its whole life", false},
+        {"a launch that hands the address to the running viewer", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ViewerHome home(QStringLiteral("rtsp://127.0.0.1:9/porch"));
+        // The running viewer, played by the test: it holds its answer until the
+        // launch's command line has been read.
+        QLocalServer running;
+        if (c.viewerRuns) {
+            ASSERT_TRUE(QDir().mkpath(home.runtime() + QStringLiteral("/rure")));
+            ASSERT_TRUE(running.listen(home.socket()));
+        }
+        std::unique_ptr<QProcess> launch = home.start(arguments);
+        QByteArray log;
+        QByteArray handedOver;
+        QLocalSocket* peer = nullptr;
+        if (c.viewerRuns) {
+            ASSERT_TRUE(running.waitForNewConnection(30000));
+            peer = running.nextPendingConnection();
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    peer->waitForReadyRead(50);
+                    return peer->canReadLine();
+                },
+                30000));
+            handedOver = peer->readLine();
+        } else {
+            // It goes on to use the address: the camera editor gets it.
+            ASSERT_TRUE(waitForLine(*launch, log,
+                                    QStringLiteral("A link names an address that is not in the "
+                                                   "camera list")))
+                << log.toStdString();
+        }
+
+        const QByteArray commandLine = commandLineOf(launch->processId());
+        EXPECT_EQ(commandLine, expected) << QString::fromUtf8(commandLine).toStdString();
+        EXPECT_FALSE(commandLine.contains("s3cret"));
+
+        if (c.viewerRuns) {
+            EXPECT_EQ(handedOver, QByteArray("open ") + address.toUtf8() + '\n');
+            peer->write("ok\n");
+            peer->waitForBytesWritten(5000);
+            ASSERT_TRUE(launch->waitForFinished(30000));
+            EXPECT_EQ(launch->exitCode(), 0) << launch->readAllStandardError().toStdString();
+        } else {
+            ::kill(static_cast<pid_t>(launch->processId()), SIGTERM);
+            ASSERT_TRUE(launch->waitForFinished(15000));
+            EXPECT_EQ(launch->exitCode(), 0);
+        }
+    }
+}
+
+// Sends `line` to the running viewer as a later launch would, and returns its answer.
+QByteArray askViewer(const QString& socket, const QByteArray& line) {
+    QLocalSocket peer;
+    peer.connectToServer(socket);
+    if (!peer.waitForConnected(10000)) {
+        return "not connected";
+    }
+    peer.write(line);
+    while (!peer.canReadLine() && peer.waitForReadyRead(10000)) {
+    }
+    return peer.readLine();
+}
+
+TEST(SecondLaunch, addressesTheEditorRefusesBringOneAlertAtATime) {
+    Screen screen;
+    ASSERT_TRUE(screen.isOpen()) << "no X display";
+    const ViewerHome home(QStringLiteral("rtsp://127.0.0.1:9/porch"));
+    std::unique_ptr<QProcess> viewer = home.start();
+    QByteArray log;
+    ASSERT_TRUE(waitForLine(*viewer, log, QStringLiteral("Rure is launching.")))
+        << log.toStdString();
+    ASSERT_TRUE(waitFor([&] { return screen.windowOf(viewer->processId()).has_value(); }, 10000));
+    const int viewerWindows = screen.viewableWindowsOf(viewer->processId());
+
+    // Ten addresses in a row that the camera editor refuses, each handed over
+    // by a launch of its own: the editor and one alert, which shows the last.
+    const struct {
+        const char* what;
+        int opens;
+    } rounds[] = {{"the first", 1}, {"nine more", 9}};
+    int opened = 0;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        for (int i = 0; i < round.opens; ++i, ++opened) {
+            EXPECT_EQ(
+                askViewer(home.socket(),
+                          QStringLiteral("open file:///tmp/camera-%1\n").arg(opened).toUtf8()),
+                QByteArray("ok\n"));
+        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                viewer->waitForReadyRead(50);
+                log += viewer->readAllStandardError();
+                return log.count("A link names an address that is not in the camera list") ==
+                       opened;
+            },
+            30000))
+            << log.toStdString();
+        // Once it has answered this, it has shown what it was asked before.
+        EXPECT_EQ(askViewer(home.socket(), "activate\n"), QByteArray("ok\n"));
+        EXPECT_TRUE(waitFor(
+            [&] { return screen.viewableWindowsOf(viewer->processId()) >= viewerWindows + 2; },
+            10000));
+        EXPECT_EQ(screen.viewableWindowsOf(viewer->processId()), viewerWindows + 2);
+    }
+
+    ::kill(static_cast<pid_t>(viewer->processId()), SIGTERM);
+    ASSERT_TRUE(viewer->waitForFinished(15000));
+    EXPECT_EQ(viewer->exitCode(), 0);
 }
 
 } // namespace
