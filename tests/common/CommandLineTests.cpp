@@ -85,6 +85,8 @@ TEST(CommandLine, takesOneCameraAddressOfItsSchemesAndNeverRepeatsAnAddressInAnE
          false,
          "",
          "sample: only one address at a time (see sample --help)\n"},
+        {{"rtsp://"}, false, "", "sample: the address names no camera (see sample --help)\n"},
+        {{"rtsps:"}, false, "", "sample: the address names no camera (see sample --help)\n"},
         {{"http://admin:s3cret@cam/"},
          false,
          "",
