@@ -194,7 +194,10 @@ TEST_F(CameraSettingsWindowTest, AnAddressFromALinkGetsANewRowReadyToBeNamedOrIt
     editor().addCameraWithAddress("rtsp://user:pw@192.168.1.20:554/stream1");
     ASSERT_EQ(model().rowCount(), 2);
     EXPECT_EQ(cell(1, 1), "New Camera");
-    EXPECT_EQ(cell(1, 2), "rtsp://user:pw@192.168.1.20:554/stream1");
+    // The password shows as dots outside editing; the address is kept as given.
+    EXPECT_EQ(cell(1, 2), QString::fromUtf8("rtsp://user:••••••••@192.168.1.20:554/stream1"));
+    EXPECT_EQ(model().data(model().index(1, 2), Qt::EditRole),
+              QStringLiteral("rtsp://user:pw@192.168.1.20:554/stream1"));
     EXPECT_EQ(editor().selectedRow(), 1);
     EXPECT_TRUE(table().isEditing());
     EXPECT_EQ(table().currentIndex(), model().index(1, 1));

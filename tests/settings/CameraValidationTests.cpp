@@ -74,5 +74,26 @@ TEST(CameraValidation, RefusesAddressesWithoutSchemeHostOrWithAnotherScheme) {
     }
 }
 
+// Outside editing the table shows an address's password as dots, whatever its
+// length; the user, the host and everything else stay as written.
+TEST(CameraValidation, ShowsAPasswordInAnAddressAsDots) {
+    const QString dots(8, QChar(0x2022));
+    const struct {
+        const char* stored;
+        QString shown;
+    } cases[] = {
+        {"rtsp://admin:hunter2@10.0.0.5:554/live", "rtsp://admin:" + dots + "@10.0.0.5:554/live"},
+        {"rtsp://admin:p@ss:w0rd@cam.local/a", "rtsp://admin:" + dots + "@cam.local/a"},
+        {"rtsp://admin@cam.local/a", "rtsp://admin@cam.local/a"},
+        {"rtsp://cam.local:554/a?user=me@home", "rtsp://cam.local:554/a?user=me@home"},
+        {"rtsp://:x@cam/", "rtsp://:" + dots + "@cam/"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(addressWithPasswordHidden(QString::fromUtf8(c.stored)), c.shown);
+    }
+}
+
 } // namespace
 } // namespace rure
