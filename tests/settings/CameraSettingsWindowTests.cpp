@@ -3,6 +3,7 @@
 #include "common/RurePalette.h"
 #include "settings/CameraTableModel.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QIcon>
@@ -30,7 +31,9 @@ TEST_F(CameraSettingsWindowTest, TableShowsTheDraftInThreeColumns) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
 
     EXPECT_EQ(window().windowTitle(), "Cameras");
-    EXPECT_EQ(model().columnCount(), 3);
+    EXPECT_EQ(model().columnCount(), 4);
+    EXPECT_TRUE(table().isColumnHidden(CameraTableModel::subStreamColumn))
+        << "no camera has a small stream";
     EXPECT_EQ(model().rowCount(), 3);
     EXPECT_EQ(model().headerData(0, Qt::Horizontal).toString(), "");
     EXPECT_EQ(model().headerData(1, Qt::Horizontal).toString(), "Camera Name");
@@ -98,6 +101,45 @@ TEST_F(CameraSettingsWindowTest, AddressesTheViewerDoesNotPlayAreMarkedWithTheRe
     // Corrected, the mark goes.
     ASSERT_TRUE(model().setData(model().index(2, 2), "rtsp://192.0.2.7/live", Qt::EditRole));
     EXPECT_TRUE(model().index(2, 2).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+TEST_F(CameraSettingsWindowTest, SmallStreamsShowInTheirColumnAndAreEditedLikeTheAddress) {
+    const int small = CameraTableModel::subStreamColumn;
+    open({Camera{"Gate", "rtsp://gate", "rtsp://admin:pw@gate/sub"}, Camera{"Door", "rtsp://d"}});
+    editor().showAndActivate();
+    if (!QTest::qWaitForWindowActive(&window())) {
+        GTEST_SKIP() << "typing needs an active window";
+    }
+    QCheckBox& shown = *window().subStreamsToggle();
+    EXPECT_TRUE(shown.isChecked()) << "a camera has a small stream";
+    EXPECT_FALSE(table().isColumnHidden(small));
+    EXPECT_EQ(cell(0, small), QString::fromUtf8("rtsp://admin:••••••••@gate/sub"));
+
+    // Tab goes on from the address to the small stream; Return ends the edit.
+    table().editCell(1, CameraField::address);
+    ASSERT_NE(cellEditor(table()), nullptr);
+    QTest::keyClick(cellEditor(table()), Qt::Key_Tab);
+    ASSERT_EQ(table().currentIndex(), model().index(1, small));
+    QTest::keyClicks(cellEditor(table()), " rtsp://d/sub ");
+    QTest::keyClick(cellEditor(table()), Qt::Key_Return);
+    EXPECT_FALSE(table().isEditing());
+
+    // Hidden, the column keeps the small streams; Save shows a bad one where it is.
+    QTest::mouseClick(&shown, Qt::LeftButton, {}, QPoint(8, shown.height() / 2));
+    EXPECT_TRUE(table().isColumnHidden(small));
+    ASSERT_TRUE(model().setData(model().index(0, small), "http://gate/sub", Qt::EditRole));
+    editor().save();
+    EXPECT_EQ(alerts, (std::vector<CameraAlert>{{"Check the small stream of Gate",
+                                                 "Enter a full RTSP address beginning with "
+                                                 "rtsp://."}}));
+    EXPECT_FALSE(table().isColumnHidden(small));
+    EXPECT_EQ(table().currentIndex(), model().index(0, small));
+    ASSERT_NE(cellEditor(table()), nullptr);
+    cellEditor(table())->setText("rtsp://gate/sub");
+    editor().save();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], (QList<Camera>{Camera{"Gate", "rtsp://gate", "rtsp://gate/sub"},
+                                       Camera{"Door", "rtsp://d", "rtsp://d/sub"}}));
 }
 
 TEST_F(CameraSettingsWindowTest, OpensWithTheGivenRowSelectedAndStaysOnTopLikeTheViewer) {
@@ -283,11 +325,11 @@ TEST_F(CameraSettingsWindowTest, ReturnAndEscapeOnTheTable) {
     editor().showAndActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     editor().selectRow(1);
-    // Tab leaves the table for the buttons, and Shift+Tab comes back.
+    // Tab leaves the table for the switch below it, and Shift+Tab comes back.
     table().setFocus();
     QTest::keyClick(&table(), Qt::Key_Tab);
     EXPECT_FALSE(table().hasFocus());
-    EXPECT_NE(qobject_cast<QPushButton*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), window().subStreamsToggle());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(table().hasFocus());
     QTest::keyClick(&table(), Qt::Key_Return);
